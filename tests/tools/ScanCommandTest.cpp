@@ -252,8 +252,9 @@ TEST_F(CtlCommandTest, ASharedLogIsSetMigratedToStoredInAndQueried) {
 
     r = run({"log", "location", "postgresql://tavrel:secret@dbhost/tavrel"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "tavrelctl log location: The address holds a password; put it in ~/.pgpass "
-                     "or PGPASSWORD instead.\n");
+    EXPECT_EQ(r.err,
+              "tavrelctl log location: The address holds a password; put it in ~/.pgpass "
+              "or PGPASSWORD instead.\n");
     r = run({"log", "location", uri});
     EXPECT_EQ(r.out, uri + "\n");
 
@@ -266,9 +267,9 @@ TEST_F(CtlCommandTest, ASharedLogIsSetMigratedToStoredInAndQueried) {
         << r.err.toStdString();
 
     // A server that does not answer: the update is skipped and says why.
-    ASSERT_EQ(run({"log", "location", test::PostgresServer::shared().uri("tavrel").replace(
-                                          QString::number(test::PostgresServer::shared().port()),
-                                          "1")})
+    ASSERT_EQ(run({"log", "location",
+                   test::PostgresServer::shared().uri("tavrel").replace(
+                       QString::number(test::PostgresServer::shared().port()), "1")})
                   .exitCode,
               0);
     r = run({"log"});

@@ -19,6 +19,7 @@
 #include "filelist/FileListStore.h"
 #include "monitor/LogWriterLock.h"
 #include "support/BigSite.h"
+#include "support/PostgresServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestSite.h"
 #include "tools/CtlRun.h"
@@ -233,6 +234,51 @@ TEST_F(CtlCommandTest, LogKeepsTheUsageLogAcrossRuns) {
     EXPECT_TRUE(r.err.contains("log not updated: ")) << r.err.toStdString();
     other.release();
     EXPECT_EQ(rows(), kept);
+}
+
+TEST_F(CtlCommandTest, ASharedLogIsSetMigratedToStoredInAndQueried) {
+    TAVREL_REQUIRE_POSTGRES();
+    const QString uri = test::PostgresServer::shared().newDatabase();
+    ASSERT_FALSE(uri.isEmpty());
+    IniSettingsStore store = settings();
+    ASSERT_TRUE(SaveFileEntry(store, 1, "G:\\APPS\\ORDERS.DBF", QString()));
+    ASSERT_TRUE(store.SaveSetting("Tavrel", "Log", "Station", "DESK1"));
+    ASSERT_EQ(run({"log"}).exitCode, 0);
+
+    test::CommandRun r = run({"log", "migrate", "--to", uri});
+    EXPECT_EQ(r.out, "3 rows copied, 0 already there, as station DESK1\n") << r.err.toStdString();
+    r = run({"log", "migrate", "--to", uri});
+    EXPECT_EQ(r.out, "0 rows copied, 3 already there, as station DESK1\n") << r.err.toStdString();
+
+    r = run({"log", "location", "postgresql://tavrel:secret@dbhost/tavrel"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err,
+              "tavrelctl log location: The address holds a password; put it in ~/.pgpass "
+              "or PGPASSWORD instead.\n");
+    r = run({"log", "location", uri});
+    EXPECT_EQ(r.out, uri + "\n");
+
+    // The desk goes on storing into the shared log, from the rows it copied there.
+    ASSERT_EQ(run({"site", "close", "3", "G:\\APPS\\ORDERS.DBF"}).exitCode, 0);
+    r = run({"log"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run({"query", "SELECT User, Opens, Opened, Station FROM Log WHERE User = 'alice'"});
+    EXPECT_EQ(r.out, "\"User\",\"Opens\",\"Opened\",\"Station\"\n\"ALICE\",\"1\",\"0\",\"DESK1\"\n")
+        << r.err.toStdString();
+
+    // A server that does not answer: the update is skipped and says why.
+    ASSERT_EQ(run({"log", "location",
+                   test::PostgresServer::shared().uri("tavrel").replace(
+                       QString::number(test::PostgresServer::shared().port()), "1")})
+                  .exitCode,
+              0);
+    r = run({"log"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.startsWith("tavrelctl log: log not updated: connection to server"))
+        << r.err.toStdString();
+
+    r = run({"log", "location", "default"});
+    EXPECT_EQ(r.out, database() + "\n");
 }
 
 TEST_F(CtlCommandTest, WatchScansEveryIntervalUntilASignal) {
